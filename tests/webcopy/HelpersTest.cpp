@@ -1,0 +1,398 @@
+#include "webcopy/DateTime.h"
+#include "webcopy/PathHelpers.h"
+#include "webcopy/UrlHelpers.h"
+#include "webcopy/WcBase64.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+struct TTextCase {
+    const char* Input;
+    const char* Expected;
+};
+
+// Runs a one-argument text routine over a table of cases.
+template <typename TRoutine>
+void ExpectEachCase(TRoutine routine, std::initializer_list<TTextCase> cases)
+{
+    for (const TTextCase& c : cases)
+        EXPECT_EQ(routine(S(c.Input)), S(c.Expected)) << "input: " << c.Input;
+}
+
+// ---------------------------------------------------------------- Base64
+
+TEST(Base64, EncodesGroupsAndPadsRemainders)
+{
+    ExpectEachCase(EncodeBase64, {
+        {"", ""},
+        {"a", "YQ=="},
+        {"ab", "YWI="},
+        {"abc", "YWJj"},
+        {"abcd", "YWJjZA=="},
+        {"Aladdin:open sesame", "QWxhZGRpbjpvcGVuIHNlc2FtZQ=="},
+    });
+}
+
+TEST(Base64, TakesTheLowByteOfEachCharacter)
+{
+    // '€' is U+20AC: only 0xAC is encoded; 'é' (U+00E9) is the single byte 0xE9, not UTF-8.
+    EXPECT_EQ(EncodeBase64(S("€")), S("rA=="));
+    EXPECT_EQ(EncodeBase64(S("é")), S("6Q=="));
+    EXPECT_EQ(EncodeBase64(S("u:€é")), S("dTqs6Q=="));
+}
+
+TEST(Base64, AgreesWithQtForEveryByteValueAndLength)
+{
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += char(b);
+    for (int length = 0; length <= bytes.size(); length += 1 + length / 8) {
+        const QByteArray part = bytes.right(length);
+        EXPECT_EQ(EncodeBase64(QString::fromLatin1(part)), QString::fromLatin1(part.toBase64()))
+            << "length " << length;
+    }
+}
+
+TEST(Base64, BlockIgnoresBytesBeyondItsCount)
+{
+    const uchar bytes[3] = {0xff, 0xff, 0xff};
+    EXPECT_EQ(EncodeBase64Block(bytes, 1), S("/w=="));
+    EXPECT_EQ(EncodeBase64Block(bytes, 2), S("//8="));
+    EXPECT_EQ(EncodeBase64Block(bytes, 3), S("////"));
+}
+
+// ---------------------------------------------------------------- URL routines
+
+TEST(UrlDecode, DecodesOnlyUpperCaseEscapesAndDropsBrokenOnes)
+{
+    ExpectEachCase(URLDecode, {
+        {"a%20b", "a b"},
+        {"a%2fb", "ab"},    // lower-case digits: the escape vanishes
+        {"100%", "100"},    // a trailing "%" is dropped alone
+        {"%4", "4"},
+        {"%", ""},
+        {"%41%42c", "ABc"},
+        {"%4G!", "!"},      // a non-digit consumes the escape
+        {"%%41", "1"},      // "%%4" is one broken escape
+        {"a+b", "a+b"},
+        {"%C3%A9", "Ã©"},   // bytes are not read as UTF-8
+        {"no escapes", "no escapes"},
+    });
+    EXPECT_EQ(URLDecode(S("x%00y")), QString(QStringLiteral("x")) + QChar(u'\0') + QStringLiteral("y"));
+}
+
+TEST(UrlParts, ExtractURLFileNameTakesTheLastSegment)
+{
+    ExpectEachCase(ExtractURLFileName, {
+        {"https://host/dir/setup.exe", "setup.exe"},
+        {"C:\\dir\\file.txt", "file.txt"},
+        {"host", "host"},
+        {"http://host/get?f=a.zip", "get?f=a.zip"},
+        {"http://host/dir/", ""},
+        {"dir/sub\\x.txt", "x.txt"},
+        {"a\\b/c", "c"},
+    });
+}
+
+TEST(UrlParts, ExtractURLHostKeepsThePortButNoUserInformation)
+{
+    ExpectEachCase(ExtractURLHost, {
+        {"https://host:8443/dir/file", "host:8443"},
+        {"host\\share\\file", "host"},
+        {"ftp://host", "host"},
+        {"host/a\\b", "host"},
+        {"http://user:secret@host:81/x", "host:81"},
+        {"http://host/a@b", "host"},
+    });
+}
+
+TEST(UrlParts, GetURLServerIsTheHostWithItsPort)
+{
+    ExpectEachCase(GetURLServer, {
+        {"http://user:pw@host:8080/path", "host:8080"},
+        {"http://user:pw@host:8080", "host:8080"},
+        {"https://host", "host"},
+        {"host", "host"},
+        {"http://host/a@b/c", "host"},
+        {"http://host?mail=a@b", "host"},
+        {"http://me@corp.test:pw@host/x", "host"},
+    });
+}
+
+TEST(UrlParts, GetURLPathStartsAtTheSlashAfterTheServer)
+{
+    ExpectEachCase(GetURLPath, {
+        {"http://host/dir/file", "/dir/file"},
+        {"http://host", "/"},
+        {"http://u:p@host:81/x?y=1", "/x?y=1"},
+        {"http://host/upload?to=a@b.test", "/upload?to=a@b.test"},
+        {"http://host/a@b/c", "/a@b/c"},
+        {"http://host?x=1", "/?x=1"},
+    });
+}
+
+TEST(UrlParts, BackslashToSlashReplacesEveryBackslash)
+{
+    ExpectEachCase(BackslashToSlash, {{"\\dir\\sub\\", "/dir/sub/"}, {"a/b", "a/b"}});
+}
+
+TEST(ProxyCredentials, AreInsertedIntoHttpUrlsOnlyWhenBothAreSet)
+{
+    struct TCase {
+        const char* Url;
+        const char* User;
+        const char* Password;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"HTTP://host/x", "proxy user", "p@ss", "http://proxy user:p@ss@host/x"},
+        {"http://host", "u", "p", "http://u:p@host"},
+        {"https://host/x", "u", "p", "https://host/x"},
+        {"ftp://host/x", "u", "p", "ftp://host/x"},
+        {"http:/host/x", "u", "p", "http:/host/x"},
+        {"http://host/x", "u", "", "http://host/x"},
+        {"http://host/x", "", "p", "http://host/x"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(AddProxyCredentials(S(c.Url), S(c.User), S(c.Password)), S(c.Expected)) << c.Url;
+}
+
+TEST(ProxyCredentials, AreRemovedAgainByServerAndPath)
+{
+    // What the upload connects to and requests must not change, nor carry the credentials.
+    for (const char* url : {"http://host/x", "http://host:81", "HTTP://host/a@b?c=d@e", "http://host?q"}) {
+        const QString withCredentials = AddProxyCredentials(S(url), S("me@corp.test"), S("secret"));
+        ASSERT_NE(withCredentials, S(url));
+        EXPECT_EQ(GetURLServer(withCredentials), GetURLServer(S(url))) << url;
+        EXPECT_EQ(GetURLPath(withCredentials), GetURLPath(S(url))) << url;
+    }
+}
+
+// ---------------------------------------------------------------- local paths
+
+TEST(LocalPaths, CombinePathAddsOneDelimiterWhenMissing)
+{
+    const struct {
+        const char* Dir;
+        const char* Name;
+        const char* Expected;
+    } cases[] = {
+        {"", "a.txt", "a.txt"},
+        {"/T/", "a.txt", "/T/a.txt"},
+        {"/T", "a.txt", "/T/a.txt"},
+        {"/", "a", "/a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CombinePath(S(c.Dir), S(c.Name)), S(c.Expected)) << c.Dir << " + " << c.Name;
+}
+
+TEST(LocalPaths, RemoveFileExtLooksOnlyAfterTheLastDelimiter)
+{
+    ExpectEachCase(RemoveFileExt, {
+        {"setup.exe", "setup"},
+        {"/tmp/x.tar.gz", "/tmp/x.tar"},
+        {"/tmp/a.b/notes", "/tmp/a.b/notes"},
+        {"notes", "notes"},
+        {"a.", "a"},
+    });
+}
+
+class TLocalDir : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
+
+    QString Path(const char* relative) const { return FDir.filePath(S(relative)); }
+
+    void WriteFile(const char* relative, const QByteArray& content = "data") const
+    {
+        QFile file(Path(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(content), content.size());
+    }
+
+    QTemporaryDir FDir;
+};
+
+TEST_F(TLocalDir, MakeUniqueFileNameSkipsExistingFiles)
+{
+    WriteFile("x.zip");
+    WriteFile("x(1).zip");
+    EXPECT_EQ(MakeUniqueFileName(Path("x.zip")), Path("x(2).zip"));
+
+    WriteFile("notes");
+    EXPECT_EQ(MakeUniqueFileName(Path("notes")), Path("notes(1)"));
+}
+
+TEST_F(TLocalDir, MakeUniqueFileNameCountsLinksButNotDirectories)
+{
+    ASSERT_TRUE(QDir(FDir.path()).mkdir(S("d(1).zip")));
+    EXPECT_EQ(MakeUniqueFileName(Path("d.zip")), Path("d(1).zip"));
+    EXPECT_FALSE(FileExists(Path("d(1).zip")));
+
+    ASSERT_TRUE(QFile::link(Path("nowhere"), Path("l(1).zip")));
+    EXPECT_TRUE(FileExists(Path("l(1).zip")));
+    EXPECT_EQ(MakeUniqueFileName(Path("l.zip")), Path("l(2).zip"));
+}
+
+TEST_F(TLocalDir, MakeDirectoriesCreatesEveryMissingLevel)
+{
+    const QString nested = Path("a/b/c/");
+    EXPECT_TRUE(MakeDirectories(nested));
+    EXPECT_TRUE(IsDirectory(Path("a/b/c")));
+    EXPECT_TRUE(MakeDirectories(nested)) << "an existing directory";
+    EXPECT_TRUE(MakeDirectories(Path("a/d//"))) << "repeated trailing delimiters";
+    EXPECT_TRUE(IsDirectory(Path("a/d")));
+    EXPECT_TRUE(MakeDirectories(QString()));
+    EXPECT_TRUE(MakeDirectories(S("/")));
+
+    WriteFile("file");
+    EXPECT_FALSE(MakeDirectories(Path("file/sub")));
+    EXPECT_FALSE(IsDirectory(Path("file")));
+}
+
+TEST_F(TLocalDir, GetFileSize64ReadsLargeSizesAndReportsMissingFiles)
+{
+    WriteFile("five", "12345");
+    EXPECT_EQ(GetFileSize64(Path("five")), 5);
+    EXPECT_EQ(GetFileSize64(Path("missing")), -1);
+
+    // A sparse file past 4 GiB shows that the high half of the size is kept.
+    const qint64 large = (qint64(5) << 30) + 7;
+    QFile sparse(Path("large"));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    if (!sparse.resize(large))
+        GTEST_SKIP() << "the file system cannot hold a sparse file of 5 GiB";
+    sparse.close();
+    EXPECT_EQ(GetFileSize64(Path("large")), large);
+}
+
+// ---------------------------------------------------------------- date-time values
+
+constexpr double OneMs = 1.0 / 86'400'000;
+
+TFileTime FileTimeOf(quint64 ticks)
+{
+    return {quint32(ticks), quint32(ticks >> 32)};
+}
+
+// Sets TZ for the lifetime of the object; POSIX zone texts need no time-zone data installed.
+class TTimeZoneOverride {
+public:
+    explicit TTimeZoneOverride(const char* zone) : FOld(qgetenv("TZ")), FHadOld(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+    }
+    ~TTimeZoneOverride()
+    {
+        if (FHadOld)
+            qputenv("TZ", FOld);
+        else
+            qunsetenv("TZ");
+    }
+    TTimeZoneOverride(const TTimeZoneOverride&) = delete;
+    TTimeZoneOverride& operator=(const TTimeZoneOverride&) = delete;
+
+private:
+    QByteArray FOld;
+    bool FHadOld;
+};
+
+TEST(DateTime, EncodeDateTimeCountsDaysFrom1899)
+{
+    EXPECT_EQ(EncodeDateTime(1899, 12, 30, 0, 0, 0, 0), 0.0);
+    EXPECT_EQ(EncodeDateTime(2000, 1, 1, 12, 0, 0, 0), 36526.5);
+    EXPECT_EQ(EncodeDateTime(1900, 3, 1, 0, 0, 0, 0), 61.0) << "1900 is no leap year";
+    EXPECT_EQ(EncodeDateTime(2024, 2, 29, 18, 0, 0, 0), 45351.75);
+    EXPECT_EQ(EncodeDateTime(1, 1, 1, 0, 0, 0, 0), -693593.0);
+    EXPECT_NEAR(EncodeDateTime(9999, 12, 31, 23, 59, 59, 999), 2958466.0 - OneMs, OneMs / 10);
+    // Before 1899-12-30 the fraction still counts forward from midnight.
+    EXPECT_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25);
+    EXPECT_EQ(EncodeDateTime(1899, 12, 29, 18, 0, 0, 0), -1.75);
+}
+
+TEST(DateTime, EncodeDateTimeGivesZeroForFieldsOutOfRange)
+{
+    const int invalid[][7] = {
+        {2023, 2, 29, 0, 0, 0, 0}, {2023, 13, 1, 0, 0, 0, 0}, {2023, 4, 31, 0, 0, 0, 0},
+        {2023, 1, 1, 24, 0, 0, 0}, {2023, 1, 1, 0, 60, 0, 0}, {2023, 1, 1, 0, 0, 60, 0},
+        {2023, 1, 1, 0, 0, 0, 1000}, {0, 1, 1, 0, 0, 0, 0},   {10000, 1, 1, 0, 0, 0, 0},
+    };
+    for (const auto& f : invalid)
+        EXPECT_EQ(EncodeDateTime(f[0], f[1], f[2], f[3], f[4], f[5], f[6]), 0.0)
+            << f[0] << "-" << f[1] << "-" << f[2] << " " << f[3] << ":" << f[4] << ":" << f[5] << "." << f[6];
+}
+
+TEST(DateTime, FileTimeToDateTimeOfKnownInstants)
+{
+    EXPECT_EQ(FileTimeToDateTime(TFileTime{}), -109205.0) << "1601-01-01";
+    EXPECT_EQ(FileTimeToDateTime(FileTimeOf(94'353'120'000'000'000)), 0.0) << "1899-12-30";
+    EXPECT_EQ(FileTimeToDateTime(FileTimeOf(125'911'584'000'000'000)), 36526.0) << "2000-01-01";
+    EXPECT_EQ(FileTimeToDateTime(FileTimeOf(125'911'584'000'000'000 + 432'000'000'000)), 36526.5);
+    // Milliseconds are kept, smaller digits dropped.
+    EXPECT_NEAR(FileTimeToDateTime(FileTimeOf(125'911'584'000'000'000 + 9'999)), 36526.0, OneMs / 10);
+    EXPECT_NEAR(FileTimeToDateTime(FileTimeOf(125'911'584'000'000'000 + 12'349'999)), 36526.0 + 1234 * OneMs,
+                OneMs / 10);
+    EXPECT_EQ(FileTimeToDateTime(FileTimeOf(94'353'120'000'000'000 - 648'000'000'000)), -1.25)
+        << "1899-12-29 06:00";
+    EXPECT_EQ(FileTimeToDateTime(FileTimeOf(94'353'120'000'000'000 - 216'000'000'000)), -1.75)
+        << "1899-12-29 18:00";
+}
+
+TEST(DateTime, UnixTimeToFileTimeCountsFrom1601)
+{
+    const auto ticks = [](const TFileTime& t) { return quint64(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+    EXPECT_EQ(ticks(UnixTimeToFileTime(946'684'800, 0)), 125'911'584'000'000'000u) << "2000-01-01";
+    EXPECT_EQ(ticks(UnixTimeToFileTime(0, 123'456'789)), 116'444'736'001'234'567u);
+    EXPECT_EQ(ticks(UnixTimeToFileTime(-11'644'473'600, 0)), 0u);
+    EXPECT_EQ(ticks(UnixTimeToFileTime(-11'644'473'601, 0)), 0u) << "before 1601";
+    EXPECT_EQ(ticks(UnixTimeToFileTime(std::numeric_limits<qint64>::max(), 0)), ~quint64(0));
+    EXPECT_EQ(FileTimeToDateTime(UnixTimeToFileTime(946'728'000, 0)), 36526.5) << "no zone conversion";
+}
+
+TEST(DateTime, LocalTimeFollowsTheZone)
+{
+    const TTimeZoneOverride zone("IST-5:30"); // UTC+05:30 all year
+    // 2000-01-01 12:00:00.5 UTC is 17:30:00.5 local.
+    EXPECT_NEAR(LocalDateTimeFromUnixTime(946'728'000, 500'000'000), 36526.0 + 17.5 / 24 + 500 * OneMs, OneMs / 10);
+
+    const double utcNow = FileTimeToDateTime(UnixTimeToFileTime(QDateTime::currentSecsSinceEpoch(), 0));
+    EXPECT_NEAR(NowDateTime() - utcNow, 5.5 / 24, 5.0 / 86'400);
+}
+
+TEST(DateTime, SystemTimeToDateTimeOrNowUsesFilledFieldsElseNow)
+{
+    TSystemTime filled;
+    filled.wYear = 2021;
+    filled.wMonth = 6;
+    filled.wDay = 15;
+    filled.wHour = 8;
+    filled.wMinute = 30;
+    filled.wSecond = 15;
+    filled.wMilliseconds = 250;
+    EXPECT_EQ(SystemTimeToDateTimeOrNow(filled), EncodeDateTime(2021, 6, 15, 8, 30, 15, 250));
+
+    TSystemTime invalid = filled;
+    invalid.wMonth = 13;
+    for (const TSystemTime& unknown : {TSystemTime{}, invalid}) {
+        const double before = NowDateTime();
+        const double result = SystemTimeToDateTimeOrNow(unknown);
+        const double after = NowDateTime();
+        EXPECT_GE(result, before);
+        EXPECT_LE(result, after);
+        EXPECT_LT(after - before, 5.0 / 86'400);
+    }
+}
+
+} // namespace
